@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenvar {
+
+// The per-user settings store (sections of keys with integer or text values). The GUI, the
+// command-line tool and the tests each plug in their own.
+class Profile {
+ public:
+  virtual ~Profile() = default;
+  virtual int32_t GetInt(std::string_view section, std::string_view key,
+                         int32_t defaultValue) const = 0;
+  virtual std::string GetString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const = 0;
+  // Return false when the value could not be stored.
+  virtual bool WriteInt(std::string_view section, std::string_view key, int32_t value) = 0;
+  virtual bool WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) = 0;
+};
+
+}  // namespace quenvar

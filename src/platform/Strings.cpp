@@ -1,0 +1,53 @@
+#include "platform/Strings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quenvar {
+namespace {
+
+struct Entry {
+  int id;
+  const char* german;
+  const char* english;
+};
+
+// Sorted by id. Later subsystems add their texts here.
+constexpr Entry kTable[] = {
+    {StringId::StartupFailed, "Das Programm konnte nicht gestartet werden.",
+     "The program could not be started."},
+    {StringId::DocumentTemplate,
+     "Quenvar\n\nMorvel\nMorvel Files (*.ini)\n.ini\nMorvel.Document\nMorvel.Document",
+     "Quenvar\n\nMorvel\nMorvel Files (*.ini)\n.ini\nMorvel.Document\nMorvel.Document"},
+    {StringId::ParameterNotFound, "Parameter nicht gefunden: ", "Parameter not found: "},
+    {StringId::SectionNotFound, "Sektion nicht gefunden: ", "Section not found: "},
+    {StringId::SingleMeasurement, "Einzelmessung", "Single measurement"},
+    {StringId::ContinuousMeasurement, "Dauermessung", "Continuous measurement"},
+    {StringId::OverviewTitle, "\xC3\x9C" "bersicht - Quenvar", "Overview - Quenvar"},
+    {StringId::RestartForLanguage,
+     "Bitte starten Sie die Anwendung neu, damit die \xC3\x84nderungen wirksam werden.",
+     "Please restart the application for the changes to take effect."},
+    {StringId::ApplicationTitle, "Quenvar", "Quenvar"},
+};
+
+static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
+                             [](const Entry& a, const Entry& b) { return a.id < b.id; }),
+              "the string table must stay sorted by id");
+
+const Entry* Find(int id) {
+  auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                             [](const Entry& e, int key) { return e.id < key; });
+  return it != std::end(kTable) && it->id == id ? it : nullptr;
+}
+
+}  // namespace
+
+std::string Strings::Get(int id, int language) {
+  const Entry* e = Find(id);
+  if (!e) return {};
+  return IsGerman(language) ? e->german : e->english;
+}
+
+bool Strings::Has(int id) { return Find(id) != nullptr; }
+
+}  // namespace quenvar

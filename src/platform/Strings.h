@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace quenvar {
+
+// User-interface languages, as primary language ids.
+inline constexpr int kLanguageGerman = 7;
+inline constexpr int kLanguageEnglish = 9;
+
+// Any language other than German is shown in English.
+inline bool IsGerman(int language) { return language == kLanguageGerman; }
+
+// The program's string table: every user-visible text by its string id, in German and English.
+class Strings {
+ public:
+  // The text of `id` in `language`; an id missing from the table gives an empty text.
+  static std::string Get(int id, int language);
+  static bool Has(int id);
+};
+
+// String ids used by name in the code.
+namespace StringId {
+inline constexpr int StartupFailed = 100;
+inline constexpr int DocumentTemplate = 128;
+inline constexpr int ParameterNotFound = 155;
+inline constexpr int SectionNotFound = 161;
+inline constexpr int SingleMeasurement = 173;
+inline constexpr int ContinuousMeasurement = 174;
+inline constexpr int OverviewTitle = 193;
+inline constexpr int RestartForLanguage = 215;
+inline constexpr int ApplicationTitle = 57344;
+}  // namespace StringId
+
+}  // namespace quenvar
