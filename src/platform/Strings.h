@@ -30,6 +30,14 @@ inline constexpr int ContinuousMeasurement = 174;
 inline constexpr int OverviewTitle = 193;
 inline constexpr int RestartForLanguage = 215;
 inline constexpr int ApplicationTitle = 57344;
+// Texts of our own, beyond the resource ids above.
+inline constexpr int CatalogueNotFound = 61001;
+inline constexpr int CatalogueUnreadable = 61002;
+inline constexpr int CatalogueFolderCycle = 61003;
+inline constexpr int CatalogueTooDeep = 61004;
+inline constexpr int CatalogueTooLarge = 61005;
+inline constexpr int CatalogueUnknownAccess = 61006;
+inline constexpr int CatalogueTooManyValues = 61007;
 }  // namespace StringId
 
 }  // namespace quenvar
