@@ -47,6 +47,27 @@ constexpr Entry kTable[] = {
     {StringId::CatalogueTooManyValues,
      "Parameter %s: %d Wertetexte sind zu viele; nur die ersten %d werden verwendet.",
      "Parameter %s: %d value texts are too many; only the first %d are used."},
+    {StringId::CliUsage,
+     "Aufruf: quenvar-cli [--catalogue DATEI] [--lang de|en] BEFEHL\n"
+     "Befehle:\n"
+     "  tree                          Ordnerbaum des Parameterkatalogs\n"
+     "  describe ID|NAME              Beschreibung eines Parameters\n"
+     "  convert ID --raw HEX          Rohwert eines Parameters als Text\n"
+     "  convert ID --text TEXT        Text eines Parameters als Rohwert\n",
+     "Usage: quenvar-cli [--catalogue FILE] [--lang de|en] COMMAND\n"
+     "Commands:\n"
+     "  tree                          folder tree of the parameter catalogue\n"
+     "  describe ID|NAME              description of one parameter\n"
+     "  convert ID --raw HEX          a parameter's raw value as text\n"
+     "  convert ID --text TEXT        a parameter's text as raw value\n"},
+    {StringId::CliUnknownCommand, "Unbekannter Befehl: %s", "Unknown command: %s"},
+    {StringId::CliMissingArgument, "%s: Angabe fehlt", "%s: argument missing"},
+    {StringId::CliBadOption, "Unbekannte oder unvollst\u00e4ndige Option: %s",
+     "Unknown or incomplete option: %s"},
+    {StringId::CliBadHex, "Kein Hexadezimalwert mit h\u00f6chstens 32 Bit: %s",
+     "Not a hexadecimal value of at most 32 bits: %s"},
+    {StringId::CliTextRejected, "Der Text \"%s\" ist f\u00fcr Parameter %u nicht g\u00fcltig.",
+     "The text \"%s\" is not valid for parameter %u."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

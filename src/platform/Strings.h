@@ -38,6 +38,12 @@ inline constexpr int CatalogueTooDeep = 61004;
 inline constexpr int CatalogueTooLarge = 61005;
 inline constexpr int CatalogueUnknownAccess = 61006;
 inline constexpr int CatalogueTooManyValues = 61007;
+inline constexpr int CliUsage = 61100;
+inline constexpr int CliUnknownCommand = 61101;
+inline constexpr int CliMissingArgument = 61102;
+inline constexpr int CliBadOption = 61103;
+inline constexpr int CliBadHex = 61104;
+inline constexpr int CliTextRejected = 61105;
 }  // namespace StringId
 
 }  // namespace quenvar
