@@ -116,9 +116,9 @@ std::unique_ptr<CTreeItem> CParameterManager::ReadSection(LoadContext& context,
     return true;
   };
   for (int32_t i = 1; i <= subfolders; ++i)
-    if (!readChild(ini.GetString(section, FormatNumber("Folder%d", i), "-Error-"))) break;
+    if (!readChild(ini.GetString(section, "Folder" + std::to_string(i), "-Error-"))) break;
   for (int32_t j = 1; j <= parameters && !context.budgetExhausted; ++j) {
-    const std::string childSection = ini.GetString(section, FormatNumber("Parameter%d", j), "-Error-");
+    const std::string childSection = ini.GetString(section, "Parameter" + std::to_string(j), "-Error-");
     const uint32_t id = LeadingId(childSection);
     if (id >= 200) transferIds_.push_back(id);
     if (!readChild(childSection)) break;

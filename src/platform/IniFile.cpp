@@ -16,12 +16,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Splits "key=value" into trimmed parts; false when the line holds no '='.
 bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
@@ -42,6 +37,19 @@ bool SectionHeader(std::string_view line, std::string_view& name) {
 }
 
 }  // namespace
+
+std::size_t IniFile::NoCaseHash::operator()(std::string_view s) const {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+  return h;
+}
+
+bool IniFile::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -70,7 +78,8 @@ void IniFile::Parse(std::string_view bytes) {
     bom_ = true;
     bytes.remove_prefix(3);
   }
-  utf8_ = bom_ || (!IsAscii(bytes) && IsValidUtf8(bytes));
+  ascii_ = IsAscii(bytes);
+  utf8_ = bom_ || (!ascii_ && IsValidUtf8(bytes));
   const auto firstNewline = bytes.find('\n');
   if (firstNewline != std::string_view::npos)
     lineEnding_ = (firstNewline > 0 && bytes[firstNewline - 1] == '\r') ? "\r\n" : "\n";
@@ -92,11 +101,12 @@ void IniFile::Reindex() {
   sections_.clear();
   Section* current = nullptr;
   bool currentIsFirst = false;
+  std::string scratch;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const std::string decoded = Decode(lines_[i]);
+    const std::string_view decoded = Decode(lines_[i], scratch);
     std::string_view name;
     if (SectionHeader(decoded, name)) {
-      auto [it, inserted] = sections_.try_emplace(Lower(name));
+      auto [it, inserted] = sections_.try_emplace(std::string(name));
       current = &it->second;
       currentIsFirst = inserted;
       if (inserted) {
@@ -110,13 +120,15 @@ void IniFile::Reindex() {
     if (!Trim(decoded).empty()) current->lastLine = i;
     std::string_view key, value;
     if (!SplitKeyLine(decoded, key, value) || key.empty()) continue;
-    auto [it, inserted] = current->keyLines.try_emplace(Lower(key), i);
+    auto [it, inserted] = current->keyLines.try_emplace(std::string(key), i);
     if (inserted) current->keyOrder.emplace_back(key);
   }
 }
 
-std::string IniFile::Decode(std::string_view raw) const {
-  return utf8_ || IsAscii(raw) ? std::string(raw) : Windows1252ToUtf8(raw);
+std::string_view IniFile::Decode(const std::string& raw, std::string& scratch) const {
+  if (utf8_ || ascii_ || IsAscii(raw)) return raw;
+  scratch = Windows1252ToUtf8(raw);
+  return scratch;
 }
 
 std::string IniFile::Encode(std::string_view utf8) const {
@@ -124,37 +136,38 @@ std::string IniFile::Encode(std::string_view utf8) const {
 }
 
 bool IniFile::HasSection(std::string_view section) const {
-  return sections_.count(Lower(Trim(section))) != 0;
+  return sections_.find(Trim(section)) != sections_.end();
 }
 
 bool IniFile::HasKey(std::string_view section, std::string_view key) const {
-  auto s = sections_.find(Lower(Trim(section)));
-  return s != sections_.end() && s->second.keyLines.count(Lower(Trim(key))) != 0;
+  auto s = sections_.find(Trim(section));
+  return s != sections_.end() && s->second.keyLines.find(Trim(key)) != s->second.keyLines.end();
+}
+
+bool IniFile::FindValue(std::string_view section, std::string_view key, std::string& value) const {
+  auto s = sections_.find(Trim(section));
+  if (s == sections_.end()) return false;
+  auto k = s->second.keyLines.find(Trim(key));
+  if (k == s->second.keyLines.end()) return false;
+  std::string scratch;
+  std::string_view keyPart, valuePart;
+  SplitKeyLine(Decode(lines_[k->second], scratch), keyPart, valuePart);
+  // Matching quotes around a value are not part of it.
+  if (valuePart.size() >= 2 && (valuePart.front() == '"' || valuePart.front() == '\'') &&
+      valuePart.back() == valuePart.front())
+    valuePart = valuePart.substr(1, valuePart.size() - 2);
+  value.assign(valuePart);
+  return true;
 }
 
 std::string IniFile::GetString(std::string_view section, std::string_view key,
                                std::string_view defaultValue) const {
-  auto s = sections_.find(Lower(Trim(section)));
   std::string value;
-  bool found = false;
-  if (s != sections_.end()) {
-    auto k = s->second.keyLines.find(Lower(Trim(key)));
-    if (k != s->second.keyLines.end()) {
-      std::string_view keyPart, valuePart;
-      const std::string decoded = Decode(lines_[k->second]);
-      SplitKeyLine(decoded, keyPart, valuePart);
-      // Matching quotes around a value are not part of it.
-      if (valuePart.size() >= 2 && (valuePart.front() == '"' || valuePart.front() == '\'') &&
-          valuePart.back() == valuePart.front())
-        valuePart = valuePart.substr(1, valuePart.size() - 2);
-      value.assign(valuePart);
-      found = true;
-    }
-  }
-  if (!found) value.assign(defaultValue);
+  if (!FindValue(section, key, value)) value.assign(defaultValue);
   // The profile functions hand out C strings: a zero byte ends the text.
   if (auto nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
-  if (Utf8Length(value) > kMaxValueChars) value = Utf8Prefix(value, kMaxValueChars);
+  if (value.size() > kMaxValueChars && Utf8Length(value) > kMaxValueChars)
+    value = Utf8Prefix(value, kMaxValueChars);
   return value;
 }
 
@@ -172,24 +185,26 @@ int32_t IniFile::ParseLeadingInt(std::string_view text) {
 
 int32_t IniFile::GetInt(std::string_view section, std::string_view key,
                         int32_t defaultValue) const {
-  if (!HasKey(section, key)) return defaultValue;
-  return ParseLeadingInt(GetString(section, key, ""));
+  std::string value;
+  if (!FindValue(section, key, value)) return defaultValue;
+  return ParseLeadingInt(value);
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
-  auto s = sections_.find(Lower(Trim(section)));
+  auto s = sections_.find(Trim(section));
   if (s == sections_.end()) return {};
   return s->second.keyOrder;
 }
 
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string line = Encode(std::string(Trim(key)) + "=" + std::string(value));
-  auto s = sections_.find(Lower(Trim(section)));
+  if (!IsAscii(line) || !IsAscii(section)) ascii_ = false;
+  auto s = sections_.find(Trim(section));
   if (s == sections_.end()) {
     lines_.push_back(Encode("[" + std::string(Trim(section)) + "]"));
     lines_.push_back(line);
   } else {
-    auto k = s->second.keyLines.find(Lower(Trim(key)));
+    auto k = s->second.keyLines.find(Trim(key));
     if (k != s->second.keyLines.end()) {
       lines_[k->second] = line;
       return;  // no line moved: the index stays valid

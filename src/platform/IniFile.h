@@ -56,29 +56,43 @@ class IniFile {
   static int32_t ParseLeadingInt(std::string_view text);
 
  private:
+  // Names compare without regard to ASCII case; lookups by string_view allocate nothing.
+  struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  template <typename T>
+  using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
+
   struct Section {
-    std::size_t headerLine = 0;   // line of "[name]"
-    std::size_t lastLine = 0;     // last line belonging to the section
-    std::unordered_map<std::string, std::size_t> keyLines;  // lower-case key -> line
+    std::size_t headerLine = 0;  // line of "[name]"
+    std::size_t lastLine = 0;    // last line belonging to the section
+    NoCaseMap<std::size_t> keyLines;
     std::vector<std::string> keyOrder;
   };
 
   void Parse(std::string_view bytes);
   void Reindex();
-  std::string Decode(std::string_view raw) const;
+  // The line as UTF-8; `scratch` holds it when it had to be converted.
+  std::string_view Decode(const std::string& raw, std::string& scratch) const;
   std::string Encode(std::string_view utf8) const;
-  const std::string* FindRawValue(std::string_view section, std::string_view key,
-                                  std::string_view* valueOut) const;
+  // The value of a key as it stands in the file (UTF-8, quotes removed), or false.
+  bool FindValue(std::string_view section, std::string_view key, std::string& value) const;
 
   std::string path_;
   bool exists_ = false;
   std::string error_;
   bool utf8_ = false;
+  bool ascii_ = true;  // the whole file: no line needs converting
   bool bom_ = false;
   bool finalNewline_ = true;
   std::string lineEnding_ = "\r\n";
   std::vector<std::string> lines_;  // raw bytes without line ending
-  std::unordered_map<std::string, Section> sections_;  // lower-case name -> first section
+  NoCaseMap<Section> sections_;  // name -> the first section of that name
 };
 
 }  // namespace quenvar
