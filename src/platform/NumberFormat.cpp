@@ -33,7 +33,7 @@ class CNumericLocale {
   locale_t previous_;
 };
 
-void AppendFormatted(std::string& out, const std::string& spec, bool isFloat, ...) {
+void AppendFormatted(std::string& out, const std::string& spec, int isFloat, ...) {
   va_list args;
   va_start(args, isFloat);
   va_list copy;
