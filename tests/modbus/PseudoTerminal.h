@@ -25,16 +25,22 @@ class PseudoTerminal : public SlaveLink {
     if (::ptsname_r(fd_, name, sizeof name) != 0) throw std::runtime_error("no pseudo-terminal name");
     path_ = name;
   }
-  ~PseudoTerminal() override { ::close(fd_); }
+  ~PseudoTerminal() override { CloseControl(); }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& SlavePath() const { return path_; }
   int ControlFd() const { return fd_; }
 
+  // Hangs the line up: the terminal end then fails every read and write.
+  void CloseControl() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
   std::size_t ReadSome(std::uint8_t* data, std::size_t capacity, int timeoutMs) override {
     pollfd entry{fd_, POLLIN, 0};
-    if (::poll(&entry, 1, timeoutMs) <= 0) return 0;
+    if (fd_ < 0 || ::poll(&entry, 1, timeoutMs) <= 0) return 0;
     const ssize_t got = ::read(fd_, data, capacity);
     if (got > 0) return static_cast<std::size_t>(got);
     // The terminal end is closed (the master reopens it): nothing to read for now.
