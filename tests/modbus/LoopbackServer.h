@@ -35,7 +35,7 @@ class LoopbackServer : public SlaveLink {
   }
   ~LoopbackServer() override {
     CloseConnection();
-    ::close(listener_);
+    StopListening();
   }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -71,6 +71,12 @@ class LoopbackServer : public SlaveLink {
 
   void Write(const Bytes& bytes) override {
     if (connection_ >= 0) ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+
+  // New connections are refused from now on.
+  void StopListening() {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
   }
 
   void CloseConnection() override {
