@@ -23,10 +23,16 @@ class Strings {
 namespace StringId {
 inline constexpr int StartupFailed = 100;
 inline constexpr int DocumentTemplate = 128;
+inline constexpr int DataTypeNotSupported = 140;
+inline constexpr int NoWriteAccess = 142;
 inline constexpr int ParameterNotFound = 155;
 inline constexpr int SectionNotFound = 161;
+inline constexpr int DeviceParametersTitle = 172;
 inline constexpr int SingleMeasurement = 173;
 inline constexpr int ContinuousMeasurement = 174;
+inline constexpr int ModbusError = 178;
+inline constexpr int ReadParameter = 186;
+inline constexpr int ErrorWritingParameter = 189;
 inline constexpr int OverviewTitle = 193;
 inline constexpr int RestartForLanguage = 215;
 inline constexpr int ApplicationTitle = 57344;
@@ -44,6 +50,7 @@ inline constexpr int CliMissingArgument = 61102;
 inline constexpr int CliBadOption = 61103;
 inline constexpr int CliBadHex = 61104;
 inline constexpr int CliTextRejected = 61105;
+inline constexpr int NotConnected = 61200;
 }  // namespace StringId
 
 }  // namespace quenvar
