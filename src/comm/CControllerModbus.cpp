@@ -37,7 +37,7 @@ CControllerModbus::CControllerModbus(const CParameterManager& catalogue, UiPost&
 
 CControllerModbus::~CControllerModbus() {
   StopWorker();
-  {
+  if (worker_.joinable()) {
     std::unique_lock lock(signalMutex_);
     signal_.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [&] { return workerStopped_; });
   }
@@ -81,15 +81,13 @@ bool CControllerModbus::Connect() {
     std::shared_ptr<MbusMasterFunctions> master = MakeMaster(protocol);
     master->SetRetryCount(kRetryCount);
     int result;
-    if (protocol == kProtocolTcp) {
-      master->SetTimeout(kTimeoutMs);
-      auto* tcp = dynamic_cast<MbusTcpMasterProtocol*>(master.get());
-      result = tcp ? tcp->OpenTcp(host) : MbusResult::IllegalState;
-    } else {
-      auto* serial = dynamic_cast<MbusSerialMasterProtocol*>(master.get());
-      result = serial ? serial->OpenSerial(comPort, baudRate, dataBits, stopBits, ParityCode(parity))
-                      : MbusResult::IllegalState;
-    }
+    if (protocol == kProtocolTcp) master->SetTimeout(kTimeoutMs);
+    if (auto* tcp = dynamic_cast<MbusTcpMasterProtocol*>(master.get()))
+      result = tcp->OpenTcp(host);
+    else if (auto* serial = dynamic_cast<MbusSerialMasterProtocol*>(master.get()))
+      result = serial->OpenSerial(comPort, baudRate, dataBits, stopBits, ParityCode(parity));
+    else  // a master of another kind (a test's) comes opened by its factory
+      result = master->IsOpen() ? MbusResult::Success : MbusResult::OpenError;
     if (result != MbusResult::Success) {
       state_ = StateFailed;
       master->Close();
