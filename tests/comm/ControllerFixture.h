@@ -39,9 +39,10 @@ class ControllerFixture : public ::testing::Test {
     document_ = std::make_unique<CDocParameters>(*catalogue_, *controller_);
     document_->OnNewDocument();
   }
+  // The worker stops before the document its jobs write into goes away.
   ~ControllerFixture() override {
-    document_.reset();
     controller_.reset();
+    document_.reset();
   }
 
   // Waits until the worker has emptied every queue (or the time is up).
