@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "cli/CatalogueCommands.h"
 #include "cli/CliOptions.h"
+#include "cli/ConnectionCommands.h"
 #include "params/CParameterManager.h"
 #include "platform/IniProfile.h"
 #include "platform/NumberFormat.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   const std::string command = options.words[0];
   const std::vector<std::string> args(options.words.begin() + 1, options.words.end());
   CatalogueCommands commands(catalogue, language, std::cout, std::cerr);
+  ConnectionCommands connection(catalogue, options, profile, language, std::cout, std::cerr);
   int exitCode;
   if (command == "tree") {
     exitCode = commands.Tree();
@@ -46,6 +48,12 @@ int main(int argc, char** argv) {
     exitCode = commands.Describe(args);
   } else if (command == "convert") {
     exitCode = commands.Convert(args);
+  } else if (command == "get") {
+    exitCode = connection.Get(args);
+  } else if (command == "set") {
+    exitCode = connection.Set(args);
+  } else if (command == "ident") {
+    exitCode = connection.Ident();
   } else {
     std::cerr << FormatNumber(Strings::Get(StringId::CliUnknownCommand, language).c_str(),
                               command.c_str())
