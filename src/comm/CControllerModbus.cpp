@@ -243,7 +243,10 @@ void CControllerModbus::ThrowNotConnected() {
 
 void CControllerModbus::Check(int result) {
   if (result == MbusResult::Success || result == MbusResult::InvalidReply) return;
-  if ((result & MbusResult::IoErrorClass) != 0 || result == MbusResult::ReplyTimeout) Disconnect();
+  // The input/output class (64-127) and a missing reply end the connection. Exception replies
+  // with codes of 32 and more also carry bit 6 but say nothing about the line.
+  const bool ioClass = result >= MbusResult::IoErrorClass && result < MbusResult::ProtocolErrorClass;
+  if (ioClass || result == MbusResult::ReplyTimeout) Disconnect();
   throw CModbusException(result, MbusMasterFunctions::GetErrorText(result));
 }
 

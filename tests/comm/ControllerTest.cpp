@@ -108,6 +108,7 @@ TEST_F(ControllerTest, FailureRule) {
       {MbusResult::ReplyTimeout, true, true},    {MbusResult::InvalidReply, false, false},
       {MbusResult::ChecksumError, true, false},  {MbusResult::IllegalDataAddress, true, false},
       {MbusResult::IllegalArgument, true, false},
+      {MbusResult::ExceptionClass + 0x40, true, false},  // a device's own exception code
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(controller_->Connect());
