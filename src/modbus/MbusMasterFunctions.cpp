@@ -26,6 +26,31 @@ unsigned GetWord(const std::uint8_t* at) { return (static_cast<unsigned>(at[0]) 
 constexpr std::size_t kMaxReadPairs = MbusMasterFunctions::kMaxReadRegisters / 2;
 constexpr std::size_t kMaxWritePairs = MbusMasterFunctions::kMaxWriteValueBytes / 4;
 
+// Reads register pairs through `readPairs` and hands them out as 32-bit values of type T;
+// the destination is zero unless the read succeeds.
+template <typename T, typename ReadPairsFn>
+int ReadPairsAs(std::span<T> values, ReadPairsFn readPairs) {
+  std::fill(values.begin(), values.end(), T{});
+  std::array<std::uint32_t, kMaxReadPairs> pairs{};
+  if (values.size() > pairs.size()) return MbusResult::IllegalArgument;
+  const auto read = std::span(pairs).first(values.size());
+  const int result = readPairs(read);
+  if (result != MbusResult::Success) return result;
+  std::transform(read.begin(), read.end(), values.begin(),
+                 [](std::uint32_t bits) { return std::bit_cast<T>(bits); });
+  return MbusResult::Success;
+}
+
+// Turns 32-bit values of type T into their bits and writes them through `writePairs`.
+template <typename T, typename WritePairsFn>
+int WritePairsOf(std::span<const T> values, WritePairsFn writePairs) {
+  std::array<std::uint32_t, kMaxWritePairs> bits{};
+  if (values.size() > bits.size()) return MbusResult::IllegalArgument;
+  std::transform(values.begin(), values.end(), bits.begin(),
+                 [](T value) { return std::bit_cast<std::uint32_t>(value); });
+  return writePairs(std::span<const std::uint32_t>(bits.data(), values.size()));
+}
+
 struct ErrorText {
   int code;
   const char* text;
@@ -126,39 +151,21 @@ int MbusMasterFunctions::ReadPairs(int function, int unit, int reference, std::s
 }
 
 int MbusMasterFunctions::ReadHoldingLongs(int unit, int reference, std::span<std::int32_t> values) {
-  std::fill(values.begin(), values.end(), 0);
-  std::array<std::uint32_t, kMaxReadPairs> pairs{};
-  if (values.size() > pairs.size()) return MbusResult::IllegalArgument;
-  const auto read = std::span(pairs).first(values.size());
-  const int result = ReadPairs(kReadHoldingRegistersFunction, unit, reference, read);
-  if (result != MbusResult::Success) return result;
-  std::transform(read.begin(), read.end(), values.begin(),
-                 [](std::uint32_t bits) { return std::bit_cast<std::int32_t>(bits); });
-  return MbusResult::Success;
+  return ReadPairsAs(values, [&](std::span<std::uint32_t> pairs) {
+    return ReadPairs(kReadHoldingRegistersFunction, unit, reference, pairs);
+  });
 }
 
 int MbusMasterFunctions::ReadInputLongs(int unit, int reference, std::span<std::int32_t> values) {
-  std::fill(values.begin(), values.end(), 0);
-  std::array<std::uint32_t, kMaxReadPairs> pairs{};
-  if (values.size() > pairs.size()) return MbusResult::IllegalArgument;
-  const auto read = std::span(pairs).first(values.size());
-  const int result = ReadPairs(kReadInputRegistersFunction, unit, reference, read);
-  if (result != MbusResult::Success) return result;
-  std::transform(read.begin(), read.end(), values.begin(),
-                 [](std::uint32_t bits) { return std::bit_cast<std::int32_t>(bits); });
-  return MbusResult::Success;
+  return ReadPairsAs(values, [&](std::span<std::uint32_t> pairs) {
+    return ReadPairs(kReadInputRegistersFunction, unit, reference, pairs);
+  });
 }
 
 int MbusMasterFunctions::ReadHoldingFloats(int unit, int reference, std::span<float> values) {
-  std::fill(values.begin(), values.end(), 0.0f);
-  std::array<std::uint32_t, kMaxReadPairs> pairs{};
-  if (values.size() > pairs.size()) return MbusResult::IllegalArgument;
-  const auto read = std::span(pairs).first(values.size());
-  const int result = ReadPairs(kReadHoldingRegistersFunction, unit, reference, read);
-  if (result != MbusResult::Success) return result;
-  std::transform(read.begin(), read.end(), values.begin(),
-                 [](std::uint32_t bits) { return std::bit_cast<float>(bits); });
-  return MbusResult::Success;
+  return ReadPairsAs(values, [&](std::span<std::uint32_t> pairs) {
+    return ReadPairs(kReadHoldingRegistersFunction, unit, reference, pairs);
+  });
 }
 
 int MbusMasterFunctions::WriteRegisters(int unit, int reference, std::span<const std::uint16_t> values) {
@@ -191,19 +198,15 @@ int MbusMasterFunctions::WritePairs(int unit, int reference, std::span<const std
 }
 
 int MbusMasterFunctions::WriteLongs(int unit, int reference, std::span<const std::int32_t> values) {
-  std::array<std::uint32_t, kMaxWritePairs> bits{};
-  if (values.size() > bits.size()) return MbusResult::IllegalArgument;
-  std::transform(values.begin(), values.end(), bits.begin(),
-                 [](std::int32_t value) { return std::bit_cast<std::uint32_t>(value); });
-  return WritePairs(unit, reference, std::span(bits).first(values.size()));
+  return WritePairsOf(values, [&](std::span<const std::uint32_t> bits) {
+    return WritePairs(unit, reference, bits);
+  });
 }
 
 int MbusMasterFunctions::WriteFloats(int unit, int reference, std::span<const float> values) {
-  std::array<std::uint32_t, kMaxWritePairs> bits{};
-  if (values.size() > bits.size()) return MbusResult::IllegalArgument;
-  std::transform(values.begin(), values.end(), bits.begin(),
-                 [](float value) { return std::bit_cast<std::uint32_t>(value); });
-  return WritePairs(unit, reference, std::span(bits).first(values.size()));
+  return WritePairsOf(values, [&](std::span<const std::uint32_t> bits) {
+    return WritePairs(unit, reference, bits);
+  });
 }
 
 int MbusMasterFunctions::WriteCoil(int unit, int reference, bool value) {

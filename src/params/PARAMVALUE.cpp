@@ -100,16 +100,9 @@ double PARAMVALUE::GetDouble() const {
 }
 
 int32_t PARAMVALUE::GetInt32() const {
-  const uint32_t raw = Raw();
-  switch (PayloadKindOf(dataType)) {
-    case PayloadKind::Int16: return static_cast<int16_t>(raw & 0xFFFF);
-    case PayloadKind::UInt16: return static_cast<uint16_t>(raw & 0xFFFF);
-    case PayloadKind::Int32:
-    case PayloadKind::UInt32: return static_cast<int32_t>(raw);
-    case PayloadKind::Float: return TruncateSaturating<int32_t>(ToFloat(raw));
-    case PayloadKind::None: return 0;
-  }
-  return 0;
+  if (PayloadKindOf(dataType) == PayloadKind::Float) return TruncateSaturating<int32_t>(ToFloat(Raw()));
+  // Every integer type widens to 64 bits without loss; its low 32 bits are the value.
+  return static_cast<int32_t>(static_cast<uint32_t>(GetInt64()));
 }
 
 int64_t PARAMVALUE::GetInt64() const {
