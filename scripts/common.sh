@@ -10,7 +10,7 @@ fail() {
 
 # Debian packages the build, the tests and the benchmarks need.
 QUENVAR_PACKAGES=(g++ cmake ninja-build make libgtest-dev googletest libbenchmark-dev
-                  clang libclang-rt-dev libmodbus-dev pkg-config)
+                  clang libclang-rt-dev libmodbus-dev pkg-config qt6-base-dev qt6-serialport-dev qt6-l10n-tools libgl-dev)
 
 install_packages() {
   local missing=()
