@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "modbus/MbusResult.h"
+#include "modbus/ModbusCrc.h"
 #include "modbus/Timer.h"
 
 namespace quenvar {
@@ -13,16 +14,7 @@ int MbusRtuMasterProtocol::SilenceIntervalMs(long bitRate) {
   return std::max(silence, 1);
 }
 
-std::uint16_t MbusRtuMasterProtocol::Crc16(std::span<const std::uint8_t> bytes) {
-  std::uint16_t crc = 0xFFFF;
-  for (const std::uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
-  }
-  return crc;
-}
+std::uint16_t MbusRtuMasterProtocol::Crc16(std::span<const std::uint8_t> bytes) { return ModbusCrc::Compute(bytes); }
 
 int MbusRtuMasterProtocol::OpenSerial(const std::string& portName, long bitRate, int dataBits, int stopBits,
                                       int parity) {

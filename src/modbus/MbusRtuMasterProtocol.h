@@ -29,7 +29,7 @@ class MbusRtuMasterProtocol : public MbusSerialMasterProtocol {
 
   // The silence between frames for the bit rate: four characters of 11 bits, at least 1 ms.
   static int SilenceIntervalMs(long bitRate);
-  // The Modbus CRC-16 (reflected polynomial 0xA001, start 0xFFFF); sent low byte first.
+  // The Modbus CRC-16 of ModbusCrc, kept here for the callers that frame by hand.
   static std::uint16_t Crc16(std::span<const std::uint8_t> bytes);
 
   int GetSilenceInterval() const { return silenceMs_; }
