@@ -38,8 +38,7 @@ CMorvelApp::CMorvelApp(AppOptions options)
 
 CMorvelApp::~CMorvelApp() {
   // Views unregister from the documents as they go, so frames close first.
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* frame = qobject_cast<CMainFrame*>(widget); frame && &frame->App() == this) delete frame;
+  for (const QPointer<CMainFrame>& frame : Frames()) delete frame.data();
   // A job waiting for a message box must not hold up the worker's end.
   if (ownPrompter_) ownPrompter_->Shutdown();
   controller_.StopWorker();
@@ -76,10 +75,8 @@ int CMorvelApp::ExitInstance() {
   if (exited_) return 0;
   exited_ = true;
   // Close the views without asking; only closing a frame by hand stores its placement.
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* frame = qobject_cast<CMainFrame*>(widget);
-        frame && &frame->App() == this && frame != mainFrame_.data())
-      delete frame;
+  for (const QPointer<CMainFrame>& frame : Frames())
+    if (frame != mainFrame_.data()) delete frame.data();
   if (!connectionOverridden_) LoadSaveConnectionSettings(settings_, controller_, false);
   return 0;
 }
@@ -94,6 +91,15 @@ void CMorvelApp::ShowCatalogueProblems() {
   for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) text += "\n" + problems[i];
   if (problems.size() > kMaxProblemsShown) text += "\n...";
   prompter_->Show(text, "", catalogueLoaded_ ? PromptIcon::Warning : PromptIcon::Error);
+}
+
+std::vector<QPointer<CMainFrame>> CMorvelApp::Frames() const {
+  // Guarded: deleting a frame deletes the top-level widgets it owns (menus) with it.
+  std::vector<QPointer<CMainFrame>> frames;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* frame = qobject_cast<CMainFrame*>(widget); frame && &frame->App() == this)
+      frames.emplace_back(frame);
+  return frames;
 }
 
 CSchematicFrame* CMorvelApp::MainFrame() const { return mainFrame_.data(); }

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -50,6 +51,8 @@ class CMorvelApp : public QObject {
   CDocParameters* DocParameters() { return docParameters_.get(); }
   Prompter& GetPrompter() { return *prompter_; }
   CSchematicFrame* MainFrame() const;
+  // Every open frame of this application.
+  std::vector<QPointer<CMainFrame>> Frames() const;
   // The open parameters view, if any.
   CViewParameters* ParametersView() const;
   bool CatalogueLoaded() const { return catalogueLoaded_; }
