@@ -165,7 +165,8 @@ void TraceRecorder::ForceTrigger(double now) {
 void TraceRecorder::ScanForTrigger(double now) {
   // The recorder first needs the samples that go before the trigger.
   const double scanStart = armedAt_ + std::max(pause_, recording_.delay * Period());
-  const std::int64_t holdSamples = static_cast<std::int64_t>(std::ceil(kHoldFireMs / 1000.0 / Period()));
+  // Rounded so that a period dividing the hold time evenly is not taken once more.
+  const std::int64_t holdSamples = static_cast<std::int64_t>(std::ceil(kHoldFireMs / 1000.0 / Period() - 1e-6));
   for (int examined = 0; examined < kMaxScanSamples; ++examined) {
     const std::int64_t k = nextScanSample_;
     const double t = scanStart + static_cast<double>(k) * Period();
