@@ -143,7 +143,8 @@ QString CViewParameters::ValueText(uint32_t id) const {
 }
 
 void CViewParameters::UnregisterRows() {
-  for (uint32_t id : rows_) app_.DocParameters()->RemoveVisibleParameter(id);
+  for (uint32_t id : registered_) app_.DocParameters()->RemoveVisibleParameter(id);
+  registered_.clear();
   rows_.clear();
 }
 
@@ -169,8 +170,12 @@ void CViewParameters::RebuildList() {
     item->setText(4, QString::fromStdString(d->helpText));
     item->setToolTip(4, QString::fromStdString(d->helpText));
     items << item;
-    app_.DocParameters()->AddVisibleParameter(d->id);
     rows_.push_back(d->id);
+    // A parameter the filter refuses to read would bring an error box with every refresh.
+    if (AccessType::AllowsRead(d->accessType)) {
+      app_.DocParameters()->AddVisibleParameter(d->id);
+      registered_.push_back(d->id);
+    }
   }
   list_->addTopLevelItems(items);
 }

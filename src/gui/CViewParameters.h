@@ -53,8 +53,10 @@ class CViewParameters : public QWidget, public View, public ConnectionStateView 
   QLabel* folderLabel_;
   QLabel* parametersLabel_;
   QPushButton* close_;
-  // Parameter id of each row, as registered with the document.
+  // Parameter id of each row.
   std::vector<uint32_t> rows_;
+  // The rows' ids registered with the document for reading.
+  std::vector<uint32_t> registered_;
 };
 
 }  // namespace quenvar

@@ -41,6 +41,7 @@ class GuiFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    qDeleteAll(watchers_.children());
     app_.reset();
     ::chdir(previousDir_.c_str());
   }
@@ -110,10 +111,15 @@ class GuiFixture : public ::testing::Test {
     return -1;
   }
 
+  static QString Value(CViewParameters* view, uint32_t id) {
+    const int row = RowOf(view, id);
+    return row < 0 ? QString() : view->ParameterList()->topLevelItem(row)->text(CViewParameters::kValueColumn);
+  }
+
   // Runs `act` on the next modal dialog of type T as soon as it is shown.
   template <typename T>
-  static void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
+  void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer(&watchers_);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
       if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -127,6 +133,8 @@ class GuiFixture : public ::testing::Test {
 
   std::vector<ScriptedPrompter::Call> Boxes() { return prompter_.Calls(); }
 
+  // Parent of the dialog watchers, so that none outlives its test.
+  QObject watchers_;
   TempDir dir_;
   std::string previousDir_;
   ScriptedPrompter prompter_;
