@@ -104,7 +104,7 @@ void CViewParameters::OnInitialUpdate() {
   splitter->addWidget(right);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 4);
-  splitter->setSizes({260, 940});
+  splitter->setSizes({300, 900});
   auto* layout = new QGridLayout(this);
   layout->addWidget(splitter, 0, 0, 1, 2);
   layout->addWidget(close_, 1, 1);
