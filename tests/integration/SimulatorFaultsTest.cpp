@@ -51,13 +51,13 @@ TEST_P(SimulatorFaults, DelayedRepliesTimeOutOnlyForAnImpatientMaster) {
 
 TEST_P(SimulatorFaults, EveryNthReplyIsDroppedAndARetryGetsThrough) {
   auto sim = Start({"--drop-every", "2"});
-  auto master = OpenMaster(*sim, GetParam(), 150);
+  auto master = OpenMaster(*sim, GetParam(), 100);
   ASSERT_TRUE(master);
   EXPECT_EQ(ReadOne(*master), 0);
   EXPECT_EQ(ReadOne(*master), MbusResult::ReplyTimeout);
   EXPECT_EQ(ReadOne(*master), 0);
   master.reset();
-  auto retrying = OpenMaster(*sim, GetParam(), 150, 1);
+  auto retrying = OpenMaster(*sim, GetParam(), 100, 1);
   ASSERT_TRUE(retrying);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadOne(*retrying), 0) << i;
 }
@@ -177,7 +177,7 @@ TEST_P(SimulatorFaults, MalformedTrafficIsSurvivedAndTheNextMasterIsServed) {
     ::close(fd);
   }
   ASSERT_TRUE(sim->IsRunning()) << sim->ErrorOutput();
-  auto master = OpenMaster(*sim, GetParam(), 1000, 2);
+  auto master = OpenMaster(*sim, GetParam(), 200, 4);
   ASSERT_TRUE(master);
   EXPECT_EQ(ReadOne(*master), 0);
   EXPECT_EQ(sim->Stop(), 0);
