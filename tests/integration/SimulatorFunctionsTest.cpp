@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <regex>
 #include <sstream>
 
 #include "SimMaster.h"
+#include "sim/EventLineLayout.h"
 #include "TestSupport.h"
 
 namespace quenvar::test {
@@ -108,10 +108,9 @@ TEST_P(SimulatorFunctions, EventLogReadsAsLinesWithTheLatestFirst) {
   ASSERT_FALSE(latest.empty());
   EXPECT_EQ(all.substr(0, latest.size()), latest);
   EXPECT_GT(all.size(), latest.size());
-  const std::regex layout(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d [^;]+;\d+;(Info|Status|Error))");
   std::istringstream lines(all);
   int count = 0;
-  for (std::string line; std::getline(lines, line); ++count) ASSERT_TRUE(std::regex_match(line, layout)) << line;
+  for (std::string line; std::getline(lines, line); ++count) ASSERT_TRUE(ParseEventLine(line)) << line;
   EXPECT_EQ(count, 400);
 }
 

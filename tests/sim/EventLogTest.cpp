@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "EventLineLayout.h"
 #include "TestSupport.h"
 
 namespace quenvar::test {
@@ -50,18 +50,17 @@ std::string ReadAsMaster(const EventLog& log, int file, std::string* after = nul
 TEST(EventLog, LinesHaveDateTimeDescriptionOperatingHourAndClassNewestFirst) {
   ScopedTimeZone utc("UTC");
   const EventLog log(400, kEnd, 18342);
-  const std::regex layout(R"((\d\d)\.(\d\d)\.(\d{4}) (\d\d):(\d\d):(\d\d) ([^;]+);(\d+);(Info|Status|Error))");
   const std::vector<std::string> lines = Lines(log.FileText(20) + log.FileText(21) + log.FileText(22));
   ASSERT_EQ(lines.size(), log.Events().size());
   std::set<std::string> classes;
   bool spacedDescription = false;
   long previousHour = 18342;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[i], match, layout)) << lines[i];
-    classes.insert(match[9]);
-    spacedDescription = spacedDescription || match[7].str().find(' ') != std::string::npos;
-    const long hour = std::stol(match[8]);
+    const std::optional<EventLineParts> parts = ParseEventLine(lines[i]);
+    ASSERT_TRUE(parts) << lines[i];
+    classes.insert(parts->eventClass);
+    spacedDescription = spacedDescription || parts->description.find(' ') != std::string::npos;
+    const long hour = parts->hour;
     EXPECT_LE(hour, previousHour) << lines[i];
     previousHour = hour;
     EXPECT_EQ(lines[i] + "\n", EventLog::FormatLine(log.Events()[i]));
@@ -76,6 +75,15 @@ TEST(EventLog, LinesHaveDateTimeDescriptionOperatingHourAndClassNewestFirst) {
   // The same inputs give the same log.
   const EventLog again(400, kEnd, 18342);
   EXPECT_EQ(again.FileText(20), log.FileText(20));
+}
+
+TEST(EventLog, TheLayoutCheckOfTheseTestsRefusesOtherLines) {
+  EXPECT_TRUE(ParseEventLine("01.02.2025 03:04:05 Fan test passed;17;Info"));
+  for (const char* line : {"01.02.2025 03:04:05 Fan test passed;17;Warning", "01.02.2025 03:04:05 ;17;Info",
+                           "01.02.2025 03:04:05 Fan;;Info", "2025-02-01 03:04:05 Fan;17;Info",
+                           "01.02.2025 03:04 Fan;17;Info", "01.02.2025 03:04:05 Fan;1x;Info", ""}) {
+    EXPECT_FALSE(ParseEventLine(line)) << line;
+  }
 }
 
 TEST(EventLog, FilesHoldWholeLinesEndingWithTwoZeroBytes) {

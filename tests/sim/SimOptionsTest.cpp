@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 namespace quenvar::test {
 namespace {
@@ -72,7 +71,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
                              "--product", "--revision", "--strict", "--trace-pause", "--events", "--delay",
                              "--drop-every", "--corrupt-crc-every", "--exception", "--close-after", "--baud-limit",
                              "--baud", "--help"}) {
-    EXPECT_TRUE(std::regex_search(usage, std::regex(std::string("\n  ") + option + "[ \n]"))) << option;
+    const std::string entry = std::string("\n  ") + option;
+    EXPECT_TRUE(usage.find(entry + " ") != std::string::npos || usage.find(entry + "\n") != std::string::npos) << option;
   }
 }
 
