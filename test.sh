@@ -14,7 +14,7 @@ if [ "${QUENVAR_SKIP_SANITIZERS:-0}" != 1 ]; then
   ctest --output-on-failure --timeout 600 || fail "tests under AddressSanitizer/UndefinedBehaviorSanitizer failed"
 
   # The programs whose tests run several threads at once.
-  threaded=(test_comm test_modbus)
+  threaded=(test_comm test_modbus test_controller)
   rm -rf "$QUENVAR_ROOT/build-tsan"
   cmake -S "$QUENVAR_ROOT" -B "$QUENVAR_ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUENVAR_SANITIZE=thread -DQUENVAR_BUILD_BENCH=OFF || fail "configuring build-tsan failed"

@@ -75,24 +75,33 @@ void CControllerModbus::PostState(int32_t state) {
 bool CControllerModbus::Connect() {
   state_ = StateDisconnected;
   Disconnect();
-  // An exchange of an earlier connection may still be finishing: the port is free once it is.
-  std::unique_lock exchange(exchangeMutex_);
+  std::shared_ptr<Link> ended;
+  {
+    std::lock_guard lock(linkMutex_);
+    ended = endedLink_.lock();
+  }
+  if (ended) {
+    // An exchange of the ended connection may still run: wait for it and close its master,
+    // so that a serial port is free to be opened again.
+    std::lock_guard exchange(ended->exchange);
+    ended->master->Close();
+  }
   if (protocol == kProtocolTcp || protocol == kProtocolRtu) {
-    std::shared_ptr<MbusMasterFunctions> master = MakeMaster(protocol);
-    master->SetRetryCount(kRetryCount);
+    auto link = std::make_shared<Link>();
+    link->master = MakeMaster(protocol);
+    MbusMasterFunctions& master = *link->master;
+    master.SetRetryCount(kRetryCount);
+    if (protocol == kProtocolTcp) master.SetTimeout(kTimeoutMs);
     int result;
-    if (protocol == kProtocolTcp) master->SetTimeout(kTimeoutMs);
-    if (auto* tcp = dynamic_cast<MbusTcpMasterProtocol*>(master.get()))
+    if (auto* tcp = dynamic_cast<MbusTcpMasterProtocol*>(&master))
       result = tcp->OpenTcp(host);
-    else if (auto* serial = dynamic_cast<MbusSerialMasterProtocol*>(master.get()))
+    else if (auto* serial = dynamic_cast<MbusSerialMasterProtocol*>(&master))
       result = serial->OpenSerial(comPort, baudRate, dataBits, stopBits, ParityCode(parity));
     else  // a master of another kind (a test's) comes opened by its factory
-      result = master->IsOpen() ? MbusResult::Success : MbusResult::OpenError;
+      result = master.IsOpen() ? MbusResult::Success : MbusResult::OpenError;
     if (result != MbusResult::Success) {
       state_ = StateFailed;
-      master->Close();
-      master.reset();
-      exchange.unlock();
+      link.reset();
       // A serial open failure has the application's own caption, as the open box always had.
       prompter_.Show(MbusMasterFunctions::GetErrorText(result),
                      Strings::Get(protocol == kProtocolTcp ? StringId::ModbusError
@@ -100,16 +109,15 @@ bool CControllerModbus::Connect() {
                                   language_),
                      PromptIcon::Error);
     } else {
-      {
-        std::lock_guard lock(masterPointerMutex_);
-        master_ = master;
-      }
       int check = MbusResult::Success;
       if (protocol == kProtocolRtu) {
         int32_t probe[1];
-        check = master->ReadInputLongs(slaveId, kConnectionCheckReference, probe);
+        check = master.ReadInputLongs(slaveId, kConnectionCheckReference, probe);
       }
-      exchange.unlock();
+      {
+        std::lock_guard lock(linkMutex_);
+        link_ = std::move(link);
+      }
       if (check == MbusResult::Success) {
         state_ = StateConnected;
       } else {
@@ -119,19 +127,18 @@ bool CControllerModbus::Connect() {
       }
     }
   }
-  if (exchange.owns_lock()) exchange.unlock();
   Wake();
   PostState(state_.load());
   return state_.load() == StateConnected;
 }
 
 void CControllerModbus::Disconnect() {
-  std::shared_ptr<MbusMasterFunctions> master;
+  bool hasLink;
   {
-    std::lock_guard lock(masterPointerMutex_);
-    master = master_;
+    std::lock_guard lock(linkMutex_);
+    hasLink = link_ != nullptr;
   }
-  if (!master) {
+  if (!hasLink) {
     PostState(StateDisconnected);
     return;
   }
@@ -148,13 +155,22 @@ void CControllerModbus::Disconnect() {
     signal_.wait_for(lock, std::chrono::milliseconds(kJobDoneWaitMs), [&] { return jobDone_; });
   }
   state_ = StateDisconnected;
+  std::shared_ptr<Link> link;
   {
-    std::lock_guard lock(masterPointerMutex_);
-    master_.reset();
+    std::lock_guard lock(linkMutex_);
+    link = std::move(link_);
+    link_.reset();
+    endedLink_ = link;
   }
-  // The last holder closes it: this thread now, or an operation still running, when it ends.
-  if (master.use_count() == 1) master->Close();
-  master.reset();
+  // Close it now unless an operation is using it; that one ends after its current attempt
+  // and frees it.
+  if (link) {
+    std::unique_lock exchange(link->exchange, std::try_to_lock);
+    if (exchange.owns_lock())
+      link->master->Close();
+    else
+      link->master->StopRetrying();
+  }
   PostState(StateDisconnected);
 }
 
@@ -232,9 +248,9 @@ bool CControllerModbus::AddPriorityJob(std::unique_ptr<CJobAbstract>& job) {
   return AddJob(priorityQueue_, job);
 }
 
-std::shared_ptr<MbusMasterFunctions> CControllerModbus::CurrentMaster() {
-  std::lock_guard lock(masterPointerMutex_);
-  return master_;
+std::shared_ptr<CControllerModbus::Link> CControllerModbus::CurrentLink() {
+  std::lock_guard lock(linkMutex_);
+  return link_;
 }
 
 void CControllerModbus::ThrowNotConnected() {
@@ -250,13 +266,13 @@ void CControllerModbus::Check(int result) {
   throw CModbusException(result, MbusMasterFunctions::GetErrorText(result));
 }
 
-// Every operation: take the exchange lock, then the master. Declared in this order, the
-// master reference is dropped before the lock is released, so whoever takes the lock next
-// sees a master of an ended connection fully closed.
-#define QUENVAR_WITH_MASTER(master)                    \
-  std::unique_lock exchangeLock(exchangeMutex_);       \
-  std::shared_ptr<MbusMasterFunctions> master = CurrentMaster(); \
-  if (!master || !master->IsOpen()) ThrowNotConnected()
+// Every operation holds the current link and its exchange lock while it uses the master.
+#define QUENVAR_WITH_MASTER(master)                                    \
+  const std::shared_ptr<Link> link = CurrentLink();                     \
+  if (!link) ThrowNotConnected();                                       \
+  std::unique_lock exchangeLock(link->exchange);                        \
+  if (!link->master->IsOpen()) ThrowNotConnected();                     \
+  MbusMasterFunctions* master = link->master.get()
 
 void CControllerModbus::ReadFileRecord(int fileNumber, int recordNumber, int recordLength,
                                        std::span<uint8_t> destination) {

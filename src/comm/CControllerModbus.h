@@ -27,8 +27,10 @@ class UiPost;
 // Register operations throw CModbusException; failures of the input/output class and reply
 // time-outs also end the connection.
 //
-// The master is shared with any exchange in progress, so a job never uses a deleted master,
-// and every use of it happens under one lock per operation, whichever thread calls.
+// Each connection is a link: a master with its own exchange lock. Every use of the master
+// happens under that lock, whichever thread calls. An operation holds its link while it runs,
+// so a job never uses a deleted master, and a slow exchange of an ended connection never
+// holds up the next connection (a serial port is freed before it is opened again).
 class CControllerModbus {
  public:
   enum State : int32_t { StateDisconnected = 0, StateConnected = 1, StateFailed = 2, StateFlushing = 3 };
@@ -113,7 +115,11 @@ class CControllerModbus {
   void Wake();
   bool AddJob(CJobQueue& queue, std::unique_ptr<CJobAbstract>& job);
   void PostState(int32_t state);
-  std::shared_ptr<MbusMasterFunctions> CurrentMaster();
+  struct Link {
+    std::mutex exchange;
+    std::unique_ptr<MbusMasterFunctions> master;
+  };
+  std::shared_ptr<Link> CurrentLink();
   // Applies the failure rule to a master result code.
   void Check(int result);
   [[noreturn]] void ThrowNotConnected();
@@ -131,11 +137,9 @@ class CControllerModbus {
   std::atomic<int32_t> state_{StateDisconnected};
   std::atomic<bool> running_{false};
 
-  // Held for every use of the master; the master itself is shared with operations in
-  // progress, so a disconnect never deletes it under them.
-  std::mutex exchangeMutex_;
-  std::mutex masterPointerMutex_;
-  std::shared_ptr<MbusMasterFunctions> master_;
+  std::mutex linkMutex_;           // guards the two pointers below
+  std::shared_ptr<Link> link_;     // the current connection's
+  std::weak_ptr<Link> endedLink_;  // an ended connection's, while an operation still holds it
 
   std::thread worker_;
   std::thread::id workerId_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -100,6 +101,10 @@ class MbusMasterFunctions {
 
   static const char* GetErrorText(int code);
 
+  // Ends an exchange in progress after its current attempt, without retrying: for a
+  // connection that has been given up. Safe to call from any thread.
+  void StopRetrying() { stopRetrying_.store(true); }
+
  protected:
   MbusMasterFunctions() = default;
 
@@ -110,6 +115,8 @@ class MbusMasterFunctions {
 
   void CountRequest() { ++requestCount_; }
   void CountSuccess() { ++successCount_; }
+
+  bool RetriesStopped() const { return stopRetrying_.load(); }
 
   int retryCount_ = 0;
   int timeoutMs_ = kDefaultTimeoutMs;
@@ -123,6 +130,7 @@ class MbusMasterFunctions {
   // Splits 32-bit values into register pairs, low half first, and writes them.
   int WritePairs(int unit, int reference, std::span<const std::uint32_t> values);
 
+  std::atomic<bool> stopRetrying_{false};
   std::uint32_t requestCount_ = 0;
   std::uint32_t successCount_ = 0;
   // Request data is built here and reply data received here.

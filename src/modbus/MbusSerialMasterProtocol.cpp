@@ -48,8 +48,9 @@ int MbusSerialMasterProtocol::Exchange(int unit, int function, std::span<const s
   int result = MbusResult::Success;
   for (int attempt = 0; attempt <= retryCount_; ++attempt) {
     result = SendReceiveFrame(unit, function, request, reply);
-    if (result != MbusResult::ChecksumError && result != MbusResult::InvalidFrame &&
-        result != MbusResult::ReplyTimeout) {
+    if ((result != MbusResult::ChecksumError && result != MbusResult::InvalidFrame &&
+         result != MbusResult::ReplyTimeout) ||
+        RetriesStopped()) {
       break;
     }
   }

@@ -127,7 +127,7 @@ int MbusTcpMasterProtocol::Exchange(int unit, int function, std::span<const std:
   int result = MbusResult::Success;
   for (int attempt = 0; attempt <= retryCount_; ++attempt) {
     result = SendReceiveFrame(unit, function, request, reply);
-    if (!IsRetried(result)) break;
+    if (!IsRetried(result) || RetriesStopped()) break;
     // Whatever the peer still sends belongs to the failed attempt: start afresh. A failed
     // reconnection leaves the socket closed, and the next attempt fails with 65.
     Connect();
