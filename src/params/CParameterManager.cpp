@@ -60,7 +60,12 @@ bool CParameterManager::Load(const std::string& path) {
   helpTextKey_ = english ? "HelpText_en" : "HelpText";
 
   std::string found = ProgramPaths::FindDataFile(path);
-  if (found.empty()) found = ProgramPaths::FindDataFile(kDefaultCatalogue);
+  if (found.empty()) {
+    found = ProgramPaths::FindDataFile(kDefaultCatalogue);
+    if (!found.empty())
+      problems_.push_back(FormatNumber(Strings::Get(StringId::CatalogueReplaced, language_).c_str(),
+                                       path.c_str(), AbsolutePath(found).c_str()));
+  }
   if (found.empty()) {
     problems_.push_back(
         FormatNumber(Strings::Get(StringId::CatalogueNotFound, language_).c_str(), path.c_str()));

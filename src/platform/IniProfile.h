@@ -9,7 +9,9 @@
 namespace quenvar {
 
 // A profile kept in an INI file, by default the user's
-// $XDG_CONFIG_HOME/Dravenhof/Quenvar.conf. Every write is saved at once, atomically.
+// $XDG_CONFIG_HOME/Dravenhof/Quenvar.conf. Every write is saved at once, atomically, into the
+// file as it is on disk then, so that keys other programs wrote meanwhile are kept. Reads see
+// the file as it was at construction and after this profile's own writes.
 class IniProfile : public Profile {
  public:
   explicit IniProfile(std::string path = DefaultPath());

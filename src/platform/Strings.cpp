@@ -92,6 +92,8 @@ constexpr Entry kTable[] = {
     {StringId::CatalogueTooManyValues,
      "Parameter %s: %d Wertetexte sind zu viele; nur die ersten %d werden verwendet.",
      "Parameter %s: %d value texts are too many; only the first %d are used."},
+    {StringId::CatalogueReplaced, "Parameterkatalog %s nicht gefunden; verwendet wird %s.",
+     "Parameter catalogue %s not found; %s is used instead."},
     {StringId::CliUsage,
      "Aufruf: quenvar-cli [--catalogue DATEI] [--lang de|en] BEFEHL\n"
      "Befehle:\n"

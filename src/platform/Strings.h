@@ -62,6 +62,7 @@ inline constexpr int CatalogueTooDeep = 61004;
 inline constexpr int CatalogueTooLarge = 61005;
 inline constexpr int CatalogueUnknownAccess = 61006;
 inline constexpr int CatalogueTooManyValues = 61007;
+inline constexpr int CatalogueReplaced = 61008;
 inline constexpr int CliUsage = 61100;
 inline constexpr int CliUnknownCommand = 61101;
 inline constexpr int CliMissingArgument = 61102;

@@ -78,6 +78,14 @@ TEST(SettingsTest, IniProfilePersistsInItsFile) {
   EXPECT_EQ(Settings(again).GetCatalogueFile(), "dlParameters.ini");
   EXPECT_EQ(ReadFile(path), "[General]\r\nLanguage=7\r\nIniFile=dlParameters.ini\r\n");
 
+  // Two programs on one file keep each other's keys.
+  IniProfile first(path);
+  IniProfile second(path);
+  first.WriteInt("General", "Language", 9);
+  second.WriteString("ModbusCommunicationController", "Host", "10.1.1.1");
+  EXPECT_EQ(IniProfile(path).GetInt("General", "Language", 0), 9);
+  EXPECT_EQ(IniProfile(path).GetString("ModbusCommunicationController", "Host", ""), "10.1.1.1");
+
   // A store that cannot be written says so and keeps what it had.
   IniProfile blocked(dir.File("config/Dravenhof/Quenvar.conf/impossible"));
   EXPECT_FALSE(blocked.WriteInt("General", "Language", 9));

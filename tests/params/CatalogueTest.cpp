@@ -195,6 +195,8 @@ TEST(CatalogueTest, MissingFileFallsBackToParametersIni) {
   EXPECT_TRUE(catalogue.Load("/nonexistent/dlParameters.ini"));  // the shipped one beside us
   EXPECT_NE(catalogue.CataloguePath().find("Parameters.ini"), std::string::npos);
   EXPECT_TRUE(catalogue.HasParameter(202));
+  ASSERT_EQ(catalogue.Problems().size(), 1u);  // the user learns which file is in use
+  EXPECT_NE(catalogue.Problems()[0].find("/nonexistent/dlParameters.ini not found"), std::string::npos);
 }
 
 // Broken or hostile files load without crash or hang and say what was wrong.
