@@ -5,6 +5,7 @@
 #include "gui/CViewSchematic.h"
 #include "gui/CommandIds.h"
 #include "gui/WindowPlacement.h"
+#include "params/CParameterException.h"
 #include "platform/Strings.h"
 
 #include <QAction>
@@ -178,10 +179,10 @@ void CMainFrame::UpdateStatusPanes() {
   QString state = app_.Text(StringId::DeviceStateUnknown);
   CDocParameters* document = app_.DocParameters();
   constexpr uint32_t kStateParameter = 20;
-  if (document && document->HasValue(kStateParameter)) {
+  if (document && document->IsValueKnown(kStateParameter)) {
     try {
       state = QString::fromStdString(document->GetValue(kStateParameter).ToText(app_.Catalogue()));
-    } catch (const std::exception&) {
+    } catch (const CParameterException&) {
       // A catalogue without the parameter keeps the unknown state.
     }
   }

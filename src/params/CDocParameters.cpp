@@ -41,6 +41,12 @@ void CDocParameters::SetValue(uint32_t id, int32_t dataType, const uint8_t bits[
   CParameterValue value(id, dataType, bits);
   std::lock_guard lock(valuesMutex_);
   values_[id] = value;
+  knownIds_.insert(id);
+}
+
+bool CDocParameters::IsValueKnown(uint32_t id) const {
+  std::lock_guard lock(valuesMutex_);
+  return knownIds_.count(id) != 0;
 }
 
 void CDocParameters::RequestVisibleUpdate() {
@@ -69,6 +75,7 @@ void CDocParameters::DeleteContents() {
   ids_.clear();
   std::lock_guard lock(valuesMutex_);
   values_.clear();
+  knownIds_.clear();
 }
 
 bool CDocParameters::OnNewDocument() {
@@ -82,6 +89,7 @@ bool CDocParameters::OnNewDocument() {
   }
   std::lock_guard lock(valuesMutex_);
   values_ = std::move(fresh);
+  knownIds_.clear();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace quenvar {
@@ -29,6 +30,8 @@ class CDocParameters : public Document {
   // A copy of the value; throws CParameterException when the document has none for `id`.
   CParameterValue GetValue(uint32_t id) const;
   bool HasValue(uint32_t id) const;
+  // True once a value was read from or sent to the filter since the document was made new.
+  bool IsValueKnown(uint32_t id) const;
 
   // Fills the values anew with zeros of each parameter's type.
   bool OnNewDocument();
@@ -45,6 +48,7 @@ class CDocParameters : public Document {
   CControllerModbus& controller_;
   mutable std::mutex valuesMutex_;
   std::map<uint32_t, CParameterValue> values_;
+  std::set<uint32_t> knownIds_;
   std::vector<uint32_t> ids_;
   std::map<uint32_t, CParameterValue> visibleValues_;
   std::map<uint32_t, uint32_t> visibleCount_;

@@ -24,10 +24,13 @@ TEST_F(DocParametersTest, NewDocumentHoldsZerosOfEachType) {
     EXPECT_EQ(e.Message(), "Parameter not found: 999");
   }
   const uint8_t bits[4] = {1, 0, 0, 0};
+  EXPECT_FALSE(document_->IsValueKnown(20));
   document_->SetValue(20, DataType::UInt16, bits);
   EXPECT_EQ(document_->GetValue(20).ToText(*catalogue_), "Running");
+  EXPECT_TRUE(document_->IsValueKnown(20));
   document_->OnNewDocument();  // values read earlier are forgotten
   EXPECT_EQ(document_->GetValue(20).ToText(*catalogue_), "Off");
+  EXPECT_FALSE(document_->IsValueKnown(20));
 }
 
 TEST_F(DocParametersTest, VisibleSetIsCountedPerView) {
