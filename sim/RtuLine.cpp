@@ -99,6 +99,10 @@ void RtuLine::Answer(const MbusRtuSlaveFramer::Request& request, Outbox::Clock::
   if (outcome == RequestHandler::Outcome::Dropped) ++dropped_;
   if (outcome == RequestHandler::Outcome::OtherUnit) ++ignored_;
   if (outcome != RequestHandler::Outcome::Reply) return;
+  if (outbox_.Pending() >= kMaxPendingReplies) {
+    ++busy_;
+    return;
+  }
   ++replies_;
   std::array<std::uint8_t, MbusRtuSlaveFramer::kMaxFrame> frame{};
   const std::size_t size = MbusRtuSlaveFramer::BuildFrame(request.unit, std::span(reply).first(length), frame);
@@ -180,6 +184,7 @@ std::string RtuLine::Summary() const {
   if (dropped_ > 0) line += ", " + std::to_string(dropped_) + " dropped on purpose";
   if (ignored_ > 0) line += ", " + std::to_string(ignored_) + " for other units";
   if (damaged_ > 0) line += ", " + std::to_string(damaged_) + " damaged frames thrown away";
+  if (busy_ > 0) line += ", " + std::to_string(busy_) + " unanswered while busy";
   return line;
 }
 

@@ -34,8 +34,11 @@ class RtuLine {
   std::optional<Outbox::Clock::time_point> NextWake(Outbox::Clock::time_point now) const;
   void Service(short revents, Outbox::Clock::time_point now);
   std::string Summary() const;
-  // Log lines for frames thrown away are capped; this says how many were written.
+  // Log lines for frames thrown away are capped; this says how many are written.
   static constexpr int kMaxDropLogLines = 100;
+  // A line that is flooded with requests while replies wait (a long --delay) answers no more
+  // than this many of them, as a busy device would.
+  static constexpr std::size_t kMaxPendingReplies = 16;
 
  private:
   RtuLine(RequestHandler& handler, FaultPlan& faults, std::ostream& log);
@@ -62,6 +65,7 @@ class RtuLine {
   std::uint64_t dropped_ = 0;
   std::uint64_t damaged_ = 0;
   std::uint64_t ignored_ = 0;
+  std::uint64_t busy_ = 0;
 };
 
 }  // namespace quenvar::sim

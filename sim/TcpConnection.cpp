@@ -35,7 +35,7 @@ bool TcpConnection::ReadRequests(Outbox::Clock::time_point now) {
   std::array<std::uint8_t, MbusTcpSlaveFramer::kMaxFrame> chunk{};
   std::array<std::uint8_t, MbusSlaveProtocol::kMaxPdu> reply{};
   std::array<std::uint8_t, MbusTcpSlaveFramer::kMaxFrame> frame{};
-  while (!closing_ && outbox_.Pending() < kMaxPendingReplies) {
+  while (!closing_ && outbox_.Pending() < kMaxPendingReplies && framer_.Space() > 0) {
     const ssize_t got = ::recv(fd_, chunk.data(), framer_.Space(), MSG_DONTWAIT);
     if (got == 0) return Finish("closed by the client");
     if (got < 0) {
