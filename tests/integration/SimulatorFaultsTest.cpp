@@ -280,6 +280,44 @@ TEST(SimulatorTcp, ServesSeveralClientsAtOnceAndOneAfterAnother) {
   EXPECT_EQ(lines, 7u) << log;
 }
 
+TEST(SimulatorTcp, RefusesConnectionsBeyondItsLimitAndServesAgainOnceTheyClose) {
+  SimProcess sim({"--tcp", "0"});
+  const std::string endpoint = sim.TcpEndpoint();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(endpoint.substr(endpoint.rfind(':') + 1))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<int> idle;
+  for (int i = 0; i < 70; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(fd);
+  }
+  // The connections past the limit are closed at once: their reads end.
+  std::vector<pollfd> entries;
+  for (const int fd : idle) entries.push_back({fd, POLLIN, 0});
+  int closed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (closed < 6 && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(entries.data(), entries.size(), 100) <= 0) continue;
+    for (pollfd& entry : entries) {
+      char byte;
+      if (entry.revents != 0 && entry.fd >= 0 && ::recv(entry.fd, &byte, 1, MSG_DONTWAIT) == 0) {
+        ++closed;
+        entry.fd = -1;  // poll skips it from now on
+      }
+    }
+  }
+  EXPECT_EQ(closed, 6);
+  // No more than those: the others stay open and quiet.
+  EXPECT_EQ(::poll(entries.data(), entries.size(), 50), 0);
+  for (const int fd : idle) ::close(fd);
+  // Served again once the idle ones are gone (the simulator notices their closing first).
+  auto master = OpenMaster(sim, Transport::Tcp, 1000, 3);
+  ASSERT_TRUE(master);
+  EXPECT_EQ(ReadOne(*master), 0);
+}
+
 TEST(SimulatorCommandLine, HelpMistakesAndMissingFilesHaveTheirExitCodes) {
   struct Case {
     std::vector<std::string> arguments;
