@@ -33,20 +33,20 @@ class CNumericLocale {
   locale_t previous_;
 };
 
-void AppendFormatted(std::string& out, const std::string& spec, int isFloat, ...) {
+void AppendFormatted(std::string& out, const std::string& directive, int isFloat, ...) {
   va_list args;
   va_start(args, isFloat);
   va_list copy;
   va_copy(copy, args);
   char small[128];
-  const int n = std::vsnprintf(small, sizeof small, spec.c_str(), args);
+  const int n = std::vsnprintf(small, sizeof small, directive.c_str(), args);
   va_end(args);
   std::string piece;
   if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
     piece.assign(small, static_cast<std::size_t>(n));
   } else if (n >= 0) {
     piece.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(piece.data(), piece.size(), spec.c_str(), copy);
+    std::vsnprintf(piece.data(), piece.size(), directive.c_str(), copy);
     piece.resize(static_cast<std::size_t>(n));
   }
   va_end(copy);
@@ -75,37 +75,37 @@ std::string FormatNumber(const char* format, ...) {
       continue;
     }
     // Collect one conversion: flags, width, precision, length, conversion character.
-    std::string spec = "%";
+    std::string directive = "%";
     ++p;
-    while (*p && std::string_view("-+ #0'").find(*p) != std::string_view::npos) spec += *p++;
+    while (*p && std::string_view("-+ #0'").find(*p) != std::string_view::npos) directive += *p++;
     int starArgs[2];
     int stars = 0;
     auto takeNumberOrStar = [&] {
       if (*p == '*') {
         starArgs[stars++] = va_arg(args, int);
-        spec += *p++;
+        directive += *p++;
       } else {
-        while (IsDigit(*p)) spec += *p++;
+        while (IsDigit(*p)) directive += *p++;
       }
     };
     takeNumberOrStar();
     if (*p == '.') {
-      spec += *p++;
+      directive += *p++;
       takeNumberOrStar();
     }
     std::string length;
     while (*p && std::string_view("hlLqjzt").find(*p) != std::string_view::npos) length += *p++;
-    spec += length;
+    directive += length;
     const char conversion = *p ? *p++ : '\0';
     if (!conversion) break;
-    spec += conversion;
+    directive += conversion;
     // Hand the argument to vsnprintf with its real type.
 #define QUENVAR_EMIT(isFloat, type)                                                   \
   do {                                                                                \
     type value = va_arg(args, type);                                                  \
-    if (stars == 0) AppendFormatted(out, spec, isFloat, value);                       \
-    else if (stars == 1) AppendFormatted(out, spec, isFloat, starArgs[0], value);     \
-    else AppendFormatted(out, spec, isFloat, starArgs[0], starArgs[1], value);        \
+    if (stars == 0) AppendFormatted(out, directive, isFloat, value);                       \
+    else if (stars == 1) AppendFormatted(out, directive, isFloat, starArgs[0], value);     \
+    else AppendFormatted(out, directive, isFloat, starArgs[0], starArgs[1], value);        \
   } while (0)
     switch (conversion) {
       case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
@@ -127,7 +127,7 @@ std::string FormatNumber(const char* format, ...) {
         QUENVAR_EMIT(false, void*);
         break;
       default:
-        out += spec;  // unknown conversion: shown as written, no argument consumed
+        out += directive;  // unknown conversion: shown as written, no argument consumed
         break;
     }
 #undef QUENVAR_EMIT
