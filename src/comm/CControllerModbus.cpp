@@ -160,7 +160,7 @@ void CControllerModbus::Disconnect() {
     std::lock_guard lock(linkMutex_);
     link = std::move(link_);
     link_.reset();
-    endedLink_ = link;
+    if (link) endedLink_ = link;  // a second, concurrent disconnect finds none
   }
   // Close it now unless an operation is using it; that one ends after its current attempt
   // and frees it.
