@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/MbusFunctionCode.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -43,12 +45,12 @@ class MbusMasterFunctions {
   static constexpr int kDefaultTimeoutMs = 1000;
 
   // Function codes.
-  static constexpr int kReadHoldingRegistersFunction = 3;
-  static constexpr int kReadInputRegistersFunction = 4;
-  static constexpr int kWriteCoilFunction = 5;
-  static constexpr int kWriteRegistersFunction = 16;
-  static constexpr int kReadFileRecordFunction = 20;
-  static constexpr int kEncapsulatedTransportFunction = 43;
+  static constexpr int kReadHoldingRegistersFunction = MbusFunctionCode::ReadHoldingRegisters;
+  static constexpr int kReadInputRegistersFunction = MbusFunctionCode::ReadInputRegisters;
+  static constexpr int kWriteCoilFunction = MbusFunctionCode::WriteCoil;
+  static constexpr int kWriteRegistersFunction = MbusFunctionCode::WriteRegisters;
+  static constexpr int kReadFileRecordFunction = MbusFunctionCode::ReadFileRecord;
+  static constexpr int kEncapsulatedTransportFunction = MbusFunctionCode::EncapsulatedTransport;
 
   virtual ~MbusMasterFunctions() = default;
   MbusMasterFunctions(const MbusMasterFunctions&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/MbusFunctionCode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,12 +35,12 @@ class MbusSlaveProtocol {
   // on always has the same length (108 bytes after the function code).
   static constexpr std::size_t kDeviceIdObjectLength = 32;
 
-  static constexpr std::uint8_t kReadHoldingRegisters = 3;
-  static constexpr std::uint8_t kReadInputRegisters = 4;
-  static constexpr std::uint8_t kWriteCoil = 5;
-  static constexpr std::uint8_t kWriteRegisters = 16;
-  static constexpr std::uint8_t kReadFileRecord = 20;
-  static constexpr std::uint8_t kEncapsulatedTransport = 43;
+  static constexpr std::uint8_t kReadHoldingRegisters = MbusFunctionCode::ReadHoldingRegisters;
+  static constexpr std::uint8_t kReadInputRegisters = MbusFunctionCode::ReadInputRegisters;
+  static constexpr std::uint8_t kWriteCoil = MbusFunctionCode::WriteCoil;
+  static constexpr std::uint8_t kWriteRegisters = MbusFunctionCode::WriteRegisters;
+  static constexpr std::uint8_t kReadFileRecord = MbusFunctionCode::ReadFileRecord;
+  static constexpr std::uint8_t kEncapsulatedTransport = MbusFunctionCode::EncapsulatedTransport;
 
   explicit MbusSlaveProtocol(MbusSlaveDevice& device) : device_(device) {}
 
