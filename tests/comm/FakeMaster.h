@@ -23,6 +23,7 @@ struct FakeFilter {
   int failNext = 0;          // result code for the next exchanges...
   int failCount = 0;         // ...this many of them
   int delayMs = 0;           // before every reply
+  std::atomic<bool> hold{false};  // while set, an exchange waits before it answers
   std::atomic<int> exchanges{0};
   std::atomic<int> inExchange{0};
   std::atomic<bool> masterAlive{false};
@@ -48,6 +49,7 @@ class FakeMaster : public MbusMasterFunctions {
       delay = filter_.delayMs;
     }
     if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    while (filter_.hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int result = Answer(function, req, reply);
     --filter_.inExchange;
     return result;
