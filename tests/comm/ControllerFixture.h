@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "params/CatalogueFixture.h"
 #include "comm/CControllerModbus.h"
+#include "comm/CJobNotify.h"
 #include "params/CDocParameters.h"
 #include "params/CParameterManager.h"
 #include "platform/QueuedUiPost.h"
@@ -11,6 +12,7 @@
 #include "platform/Strings.h"
 
 #include <gtest/gtest.h>
+#include <future>
 #include <memory>
 
 namespace quenvar::test {
@@ -45,15 +47,18 @@ class ControllerFixture : public ::testing::Test {
     document_.reset();
   }
 
-  // Waits until the worker has emptied every queue (or the time is up).
-  bool WaitIdle(int ms = 3000) {
-    for (int i = 0; i < ms; ++i) {
-      if (controller_->IsParameterQueueEmpty() && controller_->IsPriorityQueueEmpty() &&
-          controller_->IsMeasurementQueueEmpty() && filter_.inExchange == 0)
-        return true;
+  // Waits until the worker has run every job queued so far: a marker queued last, behind
+  // the lowest priority, runs only after all of them. Without a connection nothing more runs.
+  bool WaitIdle(int ms = 10000) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::unique_ptr<CJobAbstract> marker =
+        std::make_unique<CJobNotify>([done](bool) { done->set_value(); });
+    if (controller_->AddParameterJob(marker))
+      return finished.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    for (int i = 0; i < ms && filter_.inExchange != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return filter_.inExchange == 0;
   }
 
   LoadedCatalogue catalogue_;
