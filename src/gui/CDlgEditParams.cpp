@@ -1,6 +1,7 @@
 #include "gui/CDlgEditParams.h"
 
 #include "gui/CMorvelApp.h"
+#include "platform/CalendarTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/Strings.h"
 
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <ctime>
 
 namespace quenvar {
 
@@ -74,13 +73,9 @@ void CDlgEditParams::OnInitDialog() {
 }
 
 void CDlgEditParams::OnPcTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  const auto local = LocalFromInstant(CurrentInstant());
   combo_->clear();
-  combo_->addItem(QString::fromLatin1(text));
+  if (local) combo_->addItem(QString::fromStdString(FormatCalendar("%Y-%m-%d %H:%M:%S", *local)));
   combo_->setCurrentIndex(0);
 }
 

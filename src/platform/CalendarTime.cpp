@@ -202,6 +202,9 @@ std::optional<CalendarTime> ParseDateTime(std::string_view text) {
 }
 
 std::optional<int32_t> ParseTimeOfDay(std::string_view text) {
+  // A full date and time (as the "PC time" button gives it) counts by its time of day.
+  if (const auto dateTime = ParseDateTime(text))
+    return dateTime->hour * 3600 + dateTime->minute * 60 + dateTime->second;
   const std::string_view s = TrimBlanks(text);
   std::size_t pos = 0;
   int h, m, sec;

@@ -42,7 +42,8 @@ std::string FormatCalendar(std::string_view format, const CalendarTime& time);
 // Date and time as users type them: "YYYY-MM-DD", "DD.MM.YYYY" or "MM/DD/YYYY", optionally
 // followed by (blank or 'T') "HH:MM" or "HH:MM:SS". Blanks around are ignored.
 std::optional<CalendarTime> ParseDateTime(std::string_view text);
-// A time of day alone: "HH:MM" or "HH:MM:SS". Returns seconds since midnight.
+// A time of day: "HH:MM" or "HH:MM:SS", or a date and time as ParseDateTime reads it, whose
+// date is then ignored. Returns seconds since midnight.
 std::optional<int32_t> ParseTimeOfDay(std::string_view text);
 
 }  // namespace quenvar

@@ -283,6 +283,8 @@ TEST_F(ParameterValueTest, TimeOfDayEntryShowsWhatWasTyped) {
     }
     CParameterValue v(1012, DataType::TimeOfDay);
     EXPECT_FALSE(v.SetFromText(*catalogue_, "25:00"));
+    ASSERT_TRUE(v.SetFromText(*catalogue_, "2024-03-01 12:00:00"));  // as "PC time" fills it
+    EXPECT_EQ(v.ToText(*catalogue_), "12:00:00") << zone;
   }
 }
 

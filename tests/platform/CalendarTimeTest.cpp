@@ -49,6 +49,7 @@ TEST(CalendarTimeTest, ParsesTheUsualDateForms) {
   }
   EXPECT_EQ(ParseTimeOfDay("07:05"), 7 * 3600 + 5 * 60);
   EXPECT_EQ(ParseTimeOfDay("23:59:59"), 86399);
+  EXPECT_EQ(ParseTimeOfDay("2024-03-01 07:05:09"), 7 * 3600 + 5 * 60 + 9);
   EXPECT_FALSE(ParseTimeOfDay("7"));
   EXPECT_FALSE(ParseTimeOfDay("12:60"));
 }
