@@ -40,16 +40,15 @@ ConnectionSettings Settings::LoadConnectionSettings() const {
 }
 
 bool Settings::SaveConnectionSettings(const ConnectionSettings& s) {
-  bool ok = profile_.WriteInt(kConnection, "Protocol", s.protocol);
-  ok = profile_.WriteString(kConnection, "Host", s.host) && ok;
-  ok = profile_.WriteString(kConnection, "ComPort", s.comPort) && ok;
-  ok = profile_.WriteInt(kConnection, "BaudRate", s.baudRate) && ok;
-  ok = profile_.WriteInt(kConnection, "DataBits", s.dataBits) && ok;
-  ok = profile_.WriteInt(kConnection, "StopBits", s.stopBits) && ok;
-  ok = profile_.WriteString(kConnection, "Parity", s.parity) && ok;
-  ok = profile_.WriteInt(kConnection, "SlaveId", s.slaveId) && ok;
-  ok = profile_.WriteInt(kConnection, "Modem", s.modem) && ok;
-  return ok;
+  return profile_.WriteStrings(kConnection, {{"Protocol", std::to_string(s.protocol)},
+                                             {"Host", s.host},
+                                             {"ComPort", s.comPort},
+                                             {"BaudRate", std::to_string(s.baudRate)},
+                                             {"DataBits", std::to_string(s.dataBits)},
+                                             {"StopBits", std::to_string(s.stopBits)},
+                                             {"Parity", s.parity},
+                                             {"SlaveId", std::to_string(s.slaveId)},
+                                             {"Modem", std::to_string(s.modem)}});
 }
 
 }  // namespace quenvar

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
 
 namespace quenvar {
 
@@ -14,10 +15,10 @@ void WindowPlacement::Store(Profile& profile, const std::string& section, const 
   const QRect normal = window.isMaximized() || window.isFullScreen() ? window.normalGeometry()
                                                                      : window.geometry();
   const QPoint corner = window.isMaximized() || window.isFullScreen() ? normal.topLeft() : window.pos();
-  profile.WriteInt(section, "x", corner.x());
-  profile.WriteInt(section, "y", corner.y());
-  profile.WriteInt(section, "cx", normal.width());
-  profile.WriteInt(section, "cy", normal.height());
+  profile.WriteStrings(section, {{"x", std::to_string(corner.x())},
+                                 {"y", std::to_string(corner.y())},
+                                 {"cx", std::to_string(normal.width())},
+                                 {"cy", std::to_string(normal.height())}});
 }
 
 bool WindowPlacement::Restore(const Profile& profile, const std::string& section, QWidget& window) {

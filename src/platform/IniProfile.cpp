@@ -52,12 +52,16 @@ bool IniProfile::WriteInt(std::string_view section, std::string_view key, int32_
 
 bool IniProfile::WriteString(std::string_view section, std::string_view key,
                              std::string_view value) {
+  return WriteStrings(section, {{std::string(key), std::string(value)}});
+}
+
+bool IniProfile::WriteStrings(std::string_view section, const KeyValues& values) {
   std::lock_guard lock(mutex_);
   // Another program (the command-line tool, a second window) may have written the file since
   // it was read: write into what is on disk now, so that its keys are kept.
   IniFile updated = IniFile::Load(path_);
   if (!updated.Error().empty()) updated = file_;
-  updated.SetString(section, key, value);
+  for (const auto& [key, value] : values) updated.SetString(section, key, value);
   if (auto slash = path_.rfind('/'); slash != std::string::npos && slash > 0)
     MakeDirectories(path_.substr(0, slash));
   std::string error;

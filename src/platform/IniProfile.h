@@ -28,6 +28,7 @@ class IniProfile : public Profile {
   bool WriteInt(std::string_view section, std::string_view key, int32_t value) override;
   bool WriteString(std::string_view section, std::string_view key,
                    std::string_view value) override;
+  bool WriteStrings(std::string_view section, const KeyValues& values) override;
 
  private:
   std::string path_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quenvar {
 
@@ -19,6 +21,14 @@ class Profile {
   virtual bool WriteInt(std::string_view section, std::string_view key, int32_t value) = 0;
   virtual bool WriteString(std::string_view section, std::string_view key,
                            std::string_view value) = 0;
+
+  // Several keys of one section at once; a store kept in a file saves them in one write.
+  using KeyValues = std::vector<std::pair<std::string, std::string>>;
+  virtual bool WriteStrings(std::string_view section, const KeyValues& values) {
+    bool ok = true;
+    for (const auto& [key, value] : values) ok = WriteString(section, key, value) && ok;
+    return ok;
+  }
 };
 
 }  // namespace quenvar
